@@ -2,8 +2,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <atomic>
 #include <memory>
 
+#include "core/BurnPaths.h"
 #include "core/HeadlessHost.h"
 #include "core/Levels.h"
 #include "core/PathUtils.h"
@@ -95,4 +97,44 @@ void OutlineZone(benchmark::State &state) {
 
 // The single union over 200 000 overlapping strokes takes over a minute.
 BENCHMARK(OutlineZone)->Args({1, 20000})->Args({0, 20000})->Args({1, 200000})
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
+
+namespace {
+
+// The outline of a sheet of parts side by side, each a square with a hole
+// and a slot: the program's part-by-part union, or the one union over all
+// (shrunk the same way) that it replaced.
+void OutlineOfSheet(benchmark::State &state) {
+  const bool oneUnion = state.range(0) == 0;
+  const auto parts = static_cast<int>(state.range(1));
+  const int across = static_cast<int>(std::sqrt(parts * 1.5));
+  TPaths strokes;
+  for (int i = 0; i < parts; ++i) {
+    const ClipperLib::cInt x = (i % across) * 1200, y = (i / across) * 1200;
+    strokes.push_back({{x, y}, {x + 1000, y}, {x + 1000, y + 1000}, {x, y + 1000}, {x, y}});
+    TPath hole;
+    for (int k = 0; k <= 32; ++k)
+      hole.push_back({x + 500 + std::lround(200 * std::cos(k * M_PI / 16)),
+                      y + 500 + std::lround(200 * std::sin(k * M_PI / 16))});
+    strokes.push_back(hole);
+    strokes.push_back({{x + 100, y + 850}, {x + 900, y + 850}});
+  }
+  const std::atomic<bool> stop{false};
+  for (auto _ : state) {
+    if (!oneUnion) {
+      benchmark::DoNotOptimize(OutlinePaths(strokes, 10, 100, stop));
+      continue;
+    }
+    TOffsetter shrink;
+    shrink.Add(UnitedStrokeZone(strokes, 21), ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+    ClipperLib::PolyTree tree;
+    shrink.Execute(tree, -19);
+    benchmark::DoNotOptimize(tree.ChildCount());
+  }
+  state.SetItemsProcessed(state.iterations() * parts);
+}
+
+} // namespace
+
+BENCHMARK(OutlineOfSheet)->Args({0, 4000})->Args({1, 4000})->Args({1, 40000})
     ->Unit(benchmark::kMillisecond)->Iterations(1);

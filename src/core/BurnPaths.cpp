@@ -368,9 +368,11 @@ std::vector<bool> CoveredStrokes(const TPaths &strokes, const std::vector<std::s
   return covered;
 }
 
-// The strokes grown by delta with round joins and ends and united, without
-// the strokes that add nothing to the result; empty when stop is seen.
-TPaths OutlineZone(const TPaths &strokes, double delta, const std::atomic<bool> &stop) {
+// The strokes grown by delta with round joins and ends, without the strokes
+// that add nothing to the result, in groups of nearby strokes each united on
+// its own; the groups are not united with each other yet. Empty when stop is
+// seen.
+TPaths GrownGroups(const TPaths &strokes, double delta, const std::atomic<bool> &stop) {
   auto grown = [&](const std::vector<std::size_t> &group) {
     const std::vector<bool> covered = CoveredStrokes(strokes, group, delta);
     TOffsetter offsetter;
@@ -386,18 +388,17 @@ TPaths OutlineZone(const TPaths &strokes, double delta, const std::atomic<bool> 
     return grown(group);
   }
   const std::vector<std::size_t> order = NearbyOrder(strokes);
-  TClipper clipper;
+  TPaths pieces;
   for (std::size_t first = 0; first < order.size(); first += OutlineGroup) {
     if (stop)
       return {};
     group.assign(order.begin() + static_cast<std::ptrdiff_t>(first),
                  order.begin() +
                      static_cast<std::ptrdiff_t>(std::min(order.size(), first + OutlineGroup)));
-    clipper.AddSubject(grown(group));
+    for (auto &piece : grown(group))
+      pieces.push_back(std::move(piece));
   }
-  if (stop)
-    return {};
-  return clipper.Execute(ctUnion, pftPositive);
+  return pieces;
 }
 
 } // namespace
@@ -415,23 +416,43 @@ TPaths OutlinePaths(const TPaths &strokes, std::int32_t focus, double unitsPerMM
       *refusal = TooManyCrossingsText(crossings, "outline it");
     return {};
   }
-  const TPaths zone = OutlineZone(strokes, 2.1 * f, stop);
-  if (stop)
-    return {};
-  TOffsetter shrink;
-  shrink.Add(zone, jtRound, etClosedPolygon);
-  PolyTree tree;
-  shrink.Execute(tree, -1.9 * f);
   const double minimumArea = 4.0 * unitsPerMM * unitsPerMM;
   TPaths outline;
-  for (int i = 0; i < tree.ChildCount(); ++i) {
-    TPath contour = ClosePath(tree.Childs[static_cast<std::size_t>(i)]->Contour);
-    for (auto &p : contour) {
-      p.X = std::max<cInt>(p.X, 0);
-      p.Y = std::max<cInt>(p.Y, 0);
+  auto shrink = [&](const TPaths &zone) {
+    TOffsetter offsetter;
+    offsetter.Add(zone, jtRound, etClosedPolygon);
+    PolyTree tree;
+    offsetter.Execute(tree, -1.9 * f);
+    for (int i = 0; i < tree.ChildCount(); ++i) {
+      TPath contour = ClosePath(tree.Childs[static_cast<std::size_t>(i)]->Contour);
+      for (auto &p : contour) {
+        p.X = std::max<cInt>(p.X, 0);
+        p.Y = std::max<cInt>(p.Y, 0);
+      }
+      if (Area(contour) > minimumArea)
+        outline.push_back(std::move(contour));
     }
-    if (Area(contour) > minimumArea)
-      outline.push_back(std::move(contour));
+  };
+  const TPaths pieces = GrownGroups(strokes, 2.1 * f, stop);
+  if (stop)
+    return {};
+  if (strokes.size() <= OutlineGroup) {
+    shrink(pieces);
+    return outline;
+  }
+  // United and shrunk part by part: growing and shrinking leave parts that
+  // lie apart apart, and a sheet of many parts takes Clipper minutes as one.
+  std::vector<const TPath *> refs;
+  refs.reserve(pieces.size());
+  for (const TPath &piece : pieces)
+    refs.push_back(&piece);
+  for (const auto &group : GroupsApart(refs)) {
+    if (stop)
+      return {};
+    TClipper clipper;
+    for (const std::size_t i : group)
+      clipper.AddSubject(pieces[i]);
+    shrink(clipper.Execute(ctUnion, pftPositive));
   }
   return outline;
 }

@@ -10,6 +10,7 @@
 
 using ClipperLib::cInt;
 using ClipperLib::IntPoint;
+using ClipperLib::IntRect;
 
 namespace {
 
@@ -30,25 +31,43 @@ double Orientation(double ax, double ay, double bx, double by, double cx, double
 } // namespace
 
 std::uint64_t EstimateCrossings(const TPaths &paths, std::uint64_t cap) {
-  const ClipperLib::IntRect box = PathsBounds(paths);
-  const cInt minX = box.left, minY = box.top, maxX = box.right, maxY = box.bottom;
-  // Coordinates from the corner of the box keep the products exact enough.
-  std::vector<TSegment> segments;
-  double manhattan = 0;
+  std::vector<const TPath *> refs;
+  refs.reserve(paths.size());
   for (const TPath &path : paths)
-    for (std::size_t i = 1; i < path.size(); ++i) {
-      const IntPoint &a = path[i - 1], &b = path[i];
+    refs.push_back(&path);
+  return EstimateCrossings(refs, cap);
+}
+
+std::uint64_t EstimateCrossings(const std::vector<const TPath *> &paths, std::uint64_t cap) {
+  IntRect box = EmptyBox;
+  for (const TPath *path : paths)
+    box = UniteBoxes(box, PointsBox(*path));
+  if (IsEmptyBox(box))
+    return 0;
+  const cInt minX = box.left, minY = box.top, maxX = box.right, maxY = box.bottom;
+  // A segment is its first point, the next one ending it: a quarter of the
+  // memory of its coordinates, which on an outline of millions of strokes
+  // is a hundred megabytes to fault in. Coordinates from the corner of the
+  // box keep the products exact enough.
+  std::vector<const IntPoint *> segments;
+  double manhattan = 0;
+  for (const TPath *path : paths)
+    for (std::size_t i = 1; i < path->size(); ++i) {
+      const IntPoint &a = (*path)[i - 1], &b = (*path)[i];
       if (a == b)
         continue;
-      TSegment s{static_cast<double>(a.X - minX), static_cast<double>(a.Y - minY),
-                 static_cast<double>(b.X - minX), static_cast<double>(b.Y - minY)};
-      if (s.X0 > s.X1) {
-        std::swap(s.X0, s.X1);
-        std::swap(s.Y0, s.Y1);
-      }
-      manhattan += (s.X1 - s.X0) + std::fabs(s.Y1 - s.Y0);
-      segments.push_back(s);
+      manhattan += static_cast<double>(std::abs(b.X - a.X)) + static_cast<double>(std::abs(b.Y - a.Y));
+      segments.push_back(&a);
     }
+  auto segment = [minX, minY](const IntPoint *p) {
+    TSegment s{static_cast<double>(p[0].X - minX), static_cast<double>(p[0].Y - minY),
+               static_cast<double>(p[1].X - minX), static_cast<double>(p[1].Y - minY)};
+    if (s.X0 > s.X1) {
+      std::swap(s.X0, s.X1);
+      std::swap(s.Y0, s.Y1);
+    }
+    return s;
+  };
   const std::size_t n = segments.size();
   if (n < 2)
     return 0;
@@ -88,14 +107,14 @@ std::uint64_t EstimateCrossings(const TPaths &paths, std::uint64_t cap) {
     }
   };
   std::vector<std::uint32_t> start(cellCount + 1, 0);
-  for (const TSegment &s : segments)
-    visit(s, [&](std::size_t cell) { ++start[cell + 1]; });
+  for (const IntPoint *p : segments)
+    visit(segment(p), [&](std::size_t cell) { ++start[cell + 1]; });
   std::partial_sum(start.begin(), start.end(), start.begin());
   std::vector<std::uint32_t> entries(start.back());
   {
     std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
     for (std::size_t i = 0; i < n; ++i)
-      visit(segments[i],
+      visit(segment(segments[i]),
             [&](std::size_t cell) { entries[fill[cell]++] = static_cast<std::uint32_t>(i); });
   }
   std::uint64_t pairs = 0;
@@ -116,10 +135,10 @@ std::uint64_t EstimateCrossings(const TPaths &paths, std::uint64_t cap) {
        ++visited, cell = (cell + stride) % cellCount) {
     const std::uint32_t first = start[cell], last = start[cell + 1];
     for (std::uint32_t i = first; i + 1 < last && !stopped; ++i) {
-      const TSegment &a = segments[entries[i]];
+      const TSegment a = segment(segments[entries[i]]);
       const double aTop = std::max(a.Y0, a.Y1), aBottom = std::min(a.Y0, a.Y1);
       for (std::uint32_t j = i + 1; j < last; ++j) {
-        const TSegment &b = segments[entries[j]];
+        const TSegment b = segment(segments[entries[j]]);
         if (b.X0 > a.X1 || b.X1 < a.X0 || std::min(b.Y0, b.Y1) > aTop ||
             std::max(b.Y0, b.Y1) < aBottom)
           continue;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Geometry.h"
 
@@ -17,6 +18,7 @@
 // places without crossing, a share of the pairs is tested and the count
 // scaled up, so that the estimate costs no more than a fraction of a second.
 std::uint64_t EstimateCrossings(const TPaths &paths, std::uint64_t cap);
+std::uint64_t EstimateCrossings(const std::vector<const TPath *> &paths, std::uint64_t cap);
 
 // Crossings of one polygon set above which a reader does not unite it into
 // a filled area: beyond it the union takes Clipper more than a few seconds.

@@ -180,6 +180,104 @@ TPaths UnitedStrokeZone(const TPaths &strokes, double delta) {
   return clipper.Execute(ctUnion, pftPositive);
 }
 
+std::vector<std::vector<std::size_t>> GroupsApart(const std::vector<const TPath *> &polygons) {
+  struct TItem {
+    cInt Low[2], High[2];
+    std::size_t Index;
+  };
+  std::vector<TItem> items;
+  items.reserve(polygons.size());
+  for (std::size_t i = 0; i < polygons.size(); ++i) {
+    const TPath &polygon = *polygons[i];
+    if (polygon.empty())
+      continue;
+    TItem item{{polygon[0].X, polygon[0].Y}, {polygon[0].X, polygon[0].Y}, i};
+    for (const auto &p : polygon) {
+      item.Low[0] = std::min(item.Low[0], p.X);
+      item.High[0] = std::max(item.High[0], p.X);
+      item.Low[1] = std::min(item.Low[1], p.Y);
+      item.High[1] = std::max(item.High[1], p.Y);
+    }
+    items.push_back(item);
+  }
+  // Ranges of items still to split, and the axis that failed to split each
+  // last (-1: none tried yet); a range neither axis splits is one group.
+  struct TRange {
+    std::size_t Begin, End;
+    int Failed;
+  };
+  if (items.empty())
+    return {};
+  std::vector<TRange> work{{0, items.size(), -1}};
+  std::vector<std::pair<std::size_t, std::size_t>> groups;
+  // Bounds the sorting for drawings whose parts form a long staircase.
+  std::size_t budget = 64 * items.size() + 1024;
+  while (!work.empty()) {
+    TRange range = work.back();
+    work.pop_back();
+    const std::size_t size = range.End - range.Begin;
+    if (size <= 1 || budget < size) {
+      groups.emplace_back(range.Begin, range.End);
+      continue;
+    }
+    budget -= size;
+    const int axis = range.Failed == 0 ? 1 : 0;
+    const auto begin = items.begin() + static_cast<std::ptrdiff_t>(range.Begin);
+    const auto end = items.begin() + static_cast<std::ptrdiff_t>(range.End);
+    std::sort(begin, end,
+              [axis](const TItem &a, const TItem &b) { return a.Low[axis] < b.Low[axis]; });
+    std::size_t start = range.Begin;
+    cInt reach = items[start].High[axis];
+    bool split = false;
+    for (std::size_t i = range.Begin + 1; i < range.End; ++i) {
+      // Polygons that touch stay together: their union joins them.
+      if (items[i].Low[axis] > reach) {
+        work.push_back({start, i, axis});
+        start = i;
+        split = true;
+      }
+      reach = std::max(reach, items[i].High[axis]);
+    }
+    if (split)
+      work.push_back({start, range.End, axis});
+    else if (range.Failed < 0)
+      work.push_back({range.Begin, range.End, axis});
+    else
+      groups.emplace_back(range.Begin, range.End);
+  }
+  // Groups in the order of their first polygon, so the result does not hang
+  // on the order of the splitting.
+  for (auto &[begin, end] : groups)
+    std::sort(items.begin() + static_cast<std::ptrdiff_t>(begin),
+              items.begin() + static_cast<std::ptrdiff_t>(end),
+              [](const TItem &a, const TItem &b) { return a.Index < b.Index; });
+  std::sort(groups.begin(), groups.end(), [&items](const auto &a, const auto &b) {
+    return items[a.first].Index < items[b.first].Index;
+  });
+  std::vector<std::vector<std::size_t>> result;
+  result.reserve(groups.size());
+  for (const auto &[begin, end] : groups) {
+    std::vector<std::size_t> &group = result.emplace_back();
+    group.reserve(end - begin);
+    for (std::size_t i = begin; i < end; ++i)
+      group.push_back(items[i].Index);
+  }
+  return result;
+}
+
+TPaths UniteApart(const std::vector<const TPath *> &polygons, PolyFillType fill) {
+  TPaths result;
+  for (const auto &group : GroupsApart(polygons)) {
+    TClipper clipper;
+    for (const std::size_t i : group)
+      clipper.AddSubject(*polygons[i]);
+    TPaths united = clipper.Execute(ctUnion, fill);
+    for (auto &path : united)
+      result.push_back(std::move(path));
+  }
+  return result;
+}
+
 TPaths SubtractBurned(const TPaths &area, const TPaths &strokes, int focus) {
   return BooleanPaths(area, StrokeZone(strokes, 0.75 * focus), ctDifference);
 }

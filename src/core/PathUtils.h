@@ -83,6 +83,18 @@ constexpr std::size_t StrokeZoneGroup = 256;
 // a group, so overlapping outlines merge inside it.
 std::vector<std::size_t> NearbyOrder(const TPaths &strokes);
 
+// The polygons split into groups that lie apart: the boxes of two polygons
+// of different groups neither overlap nor touch, so a union of each group on
+// its own is the union of all. Clipper sweeps one scan line across the whole
+// drawing, and on a sheet of thousands of parts side by side every step of
+// it walks past the edges of a whole row of parts; group by group the sweep
+// stays as narrow as a part. Empty polygons are in no group; the groups come
+// in the order of their first polygon, each in the polygons' order.
+std::vector<std::vector<std::size_t>> GroupsApart(const std::vector<const TPath *> &polygons);
+// The union of polygons, group by group as GroupsApart finds them.
+TPaths UniteApart(const std::vector<const TPath *> &polygons,
+                  ClipperLib::PolyFillType fill = ClipperLib::pftEvenOdd);
+
 // Area minus the zone that strokes of the given focus burn (grown by 0.75 focus).
 TPaths SubtractBurned(const TPaths &area, const TPaths &strokes, int focus);
 // Scale factors per axis, rounded half to even, then mirrored along X if asked.

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "../common/Slowdown.h"
+#include "../common/SortedPaths.h"
 #include "JobFixture.h"
 #include "core/BurnPaths.h"
 #include "core/Geometry.h"
@@ -143,6 +144,25 @@ TEST(BurnPaths, OutlineOfManyStrokesIsTheOutlineOfEveryStroke) {
     EXPECT_EQ(outline, EveryStrokeOutline(strokes, c.Focus, unitsPerMM)) << c.Name;
     ASSERT_FALSE(outline.empty()) << c.Name;
   }
+}
+
+TEST(BurnPaths, OutlineOfASheetOfPartsIsTheOutlineOfEveryStroke) {
+  // Parts as a box generator lays them out: a square cut with a slot and a
+  // hole, a few millimetres apart, and two that a long stroke ties together.
+  // Each part is outlined on its own; the contours are those of one union.
+  TPaths strokes;
+  for (int i = 0; i < 400; ++i) {
+    const ClipperLib::cInt x = (i % 25) * 1200, y = (i / 25) * 1200;
+    strokes.push_back({{x, y}, {x + 1000, y}, {x + 1000, y + 1000}, {x, y + 1000}, {x, y}});
+    strokes.push_back({{x + 200, y + 500}, {x + 800, y + 500}});
+    strokes.push_back({{x + 400, y + 200}, {x + 600, y + 200}, {x + 600, y + 300}, {x + 400, y + 200}});
+  }
+  strokes.push_back({{500, 1000}, {500, 1200}});
+  const std::atomic<bool> stop{false};
+  const TPaths outline = OutlinePaths(strokes, 20, 100, stop);
+  EXPECT_EQ(outline.size(), 399u);
+  // Part by part the contours come in another order; the walk orders them.
+  EXPECT_EQ(SortedPaths(outline), SortedPaths(EveryStrokeOutline(strokes, 20, 100)));
 }
 
 TEST(BurnPaths, OutlineKeepsContoursOfAtLeastFourSquareMillimetres) {

@@ -1,5 +1,8 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
+#include "../common/SortedPaths.h"
 #include "core/PathUtils.h"
 
 TEST(PathMeasures, LengthRoundsEachSegmentSeparately) {
@@ -100,4 +103,55 @@ TEST(PathHelpers, UnitedStrokeZoneIsTheOneUnionRegion) {
   EXPECT_EQ(united.size(), one.size());
   EXPECT_EQ(UnitedStrokeZone({{{0, 0}, {10, 0}}}, 5), StrokeZone({{{0, 0}, {10, 0}}}, 5));
   EXPECT_TRUE(UnitedStrokeZone({}, 5).empty());
+}
+
+TEST(PathHelpers, GroupsApartKeepEveryPolygonThatReachesAnother) {
+  auto box = [](ClipperLib::cInt x, ClipperLib::cInt y, ClipperLib::cInt w, ClipperLib::cInt h) {
+    return TPath{{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+  };
+  using TGroups = std::vector<std::vector<std::size_t>>;
+  const struct {
+    const char *Name;
+    TPaths Polygons;
+    TGroups Groups;
+  } cases[] = {
+      {"nothing", {}, {}},
+      {"two apart", {box(0, 0, 10, 10), box(20, 0, 10, 10)}, {{0}, {1}}},
+      {"apart only along Y", {box(0, 0, 10, 10), box(5, 30, 10, 10)}, {{0}, {1}}},
+      {"touching", {box(0, 0, 10, 10), box(10, 0, 10, 10)}, {{0, 1}}},
+      {"a hole inside its part", {box(0, 0, 100, 100), box(40, 40, 20, 20), box(200, 0, 5, 5)},
+       {{0, 1}, {2}}},
+      // An L of boxes: the corner box links the other two through itself.
+      {"linked through a third",
+       {box(0, 0, 10, 10), box(50, 50, 10, 10), box(0, 5, 60, 50)},
+       {{0, 1, 2}}},
+      {"an empty polygon is in no group", {box(20, 0, 5, 5), {}, box(0, 0, 5, 5)}, {{0}, {2}}},
+  };
+  for (const auto &c : cases) {
+    std::vector<const TPath *> refs;
+    for (const TPath &polygon : c.Polygons)
+      refs.push_back(&polygon);
+    EXPECT_EQ(GroupsApart(refs), c.Groups) << c.Name;
+  }
+  // A sheet of rings: each ring with its hole is one group, and the union
+  // group by group is the union of all.
+  TPaths sheet;
+  for (int i = 0; i < 60; ++i) {
+    const ClipperLib::cInt x = (i % 10) * 300, y = (i / 10) * 300;
+    sheet.push_back(box(x, y, 200, 200));
+    TPath hole = box(x + 50, y + 50, 100, 100);
+    std::reverse(hole.begin(), hole.end());
+    sheet.push_back(hole);
+  }
+  std::vector<const TPath *> refs;
+  for (const TPath &polygon : sheet)
+    refs.push_back(&polygon);
+  const TGroups groups = GroupsApart(refs);
+  ASSERT_EQ(groups.size(), 60u);
+  for (std::size_t g = 0; g < groups.size(); ++g)
+    EXPECT_EQ(groups[g], (std::vector<std::size_t>{2 * g, 2 * g + 1}));
+  TClipper all;
+  all.AddSubject(sheet);
+  EXPECT_EQ(SortedPaths(UniteApart(refs, ClipperLib::pftNonZero)),
+            SortedPaths(all.Execute(ClipperLib::ctUnion, ClipperLib::pftNonZero)));
 }
