@@ -30,48 +30,74 @@ double Orientation(double ax, double ay, double bx, double by, double cx, double
 
 } // namespace
 
-std::uint64_t EstimateCrossings(const TPaths &paths, std::uint64_t cap) {
-  std::vector<const TPath *> refs;
-  refs.reserve(paths.size());
-  for (const TPath &path : paths)
-    refs.push_back(&path);
-  return EstimateCrossings(refs, cap);
-}
+namespace {
 
-std::uint64_t EstimateCrossings(const std::vector<const TPath *> &paths, std::uint64_t cap) {
+// Pair tests of one group at least, whatever the budget left: a group is
+// never judged on nothing, and groups large enough to use it are few.
+constexpr std::uint64_t GroupPairBudget = 100'000;
+
+struct TCount {
+  std::uint64_t Found = 0, Tested = 0, Pairs = 0;
+
+  // The count, scaled up from the pairs tested when the test stopped early.
+  std::uint64_t Estimate() const {
+    if (Tested >= Pairs || Tested == 0)
+      return Found;
+    return static_cast<std::uint64_t>(static_cast<double>(Found) * static_cast<double>(Pairs) /
+                                      static_cast<double>(Tested));
+  }
+};
+
+// Buffers kept from one group to the next: a sheet of parts is thousands of
+// small counts, which would otherwise each allocate their own.
+class TCounter {
+public:
+  // The crossings among paths[i] for i in indices (all paths when null),
+  // stopping once more than cap are found or budget pairs are tested.
+  TCount Count(const std::vector<const TPath *> &paths, const std::vector<std::size_t> *indices,
+               std::uint64_t cap, std::uint64_t budget);
+
+private:
+  std::vector<TSegment> FSegments;
+  std::vector<std::uint32_t> FStart, FEntries, FFill;
+};
+
+TCount TCounter::Count(const std::vector<const TPath *> &paths,
+                       const std::vector<std::size_t> *indices, std::uint64_t cap,
+                       std::uint64_t budget) {
+  const std::size_t count = indices ? indices->size() : paths.size();
+  auto path = [&](std::size_t k) -> const TPath & {
+    return *paths[indices ? (*indices)[k] : k];
+  };
   IntRect box = EmptyBox;
-  for (const TPath *path : paths)
-    box = UniteBoxes(box, PointsBox(*path));
+  for (std::size_t k = 0; k < count; ++k)
+    box = UniteBoxes(box, PointsBox(path(k)));
   if (IsEmptyBox(box))
-    return 0;
+    return {};
   const cInt minX = box.left, minY = box.top, maxX = box.right, maxY = box.bottom;
-  // A segment is its first point, the next one ending it: a quarter of the
-  // memory of its coordinates, which on an outline of millions of strokes
-  // is a hundred megabytes to fault in. Coordinates from the corner of the
-  // box keep the products exact enough.
-  std::vector<const IntPoint *> segments;
+  // Coordinates from the corner of the box keep the products exact enough.
+  std::vector<TSegment> &segments = FSegments;
+  segments.clear();
   double manhattan = 0;
-  for (const TPath *path : paths)
-    for (std::size_t i = 1; i < path->size(); ++i) {
-      const IntPoint &a = (*path)[i - 1], &b = (*path)[i];
+  for (std::size_t k = 0; k < count; ++k) {
+    const TPath &p = path(k);
+    for (std::size_t i = 1; i < p.size(); ++i) {
+      const IntPoint &a = p[i - 1], &b = p[i];
       if (a == b)
         continue;
-      manhattan += static_cast<double>(std::abs(b.X - a.X)) + static_cast<double>(std::abs(b.Y - a.Y));
-      segments.push_back(&a);
+      TSegment s{static_cast<double>(a.X - minX), static_cast<double>(a.Y - minY),
+                 static_cast<double>(b.X - minX), static_cast<double>(b.Y - minY)};
+      if (s.X0 > s.X1) {
+        std::swap(s.X0, s.X1);
+        std::swap(s.Y0, s.Y1);
+      }
+      manhattan += (s.X1 - s.X0) + std::fabs(s.Y1 - s.Y0);
+      segments.push_back(s);
     }
-  auto segment = [minX, minY](const IntPoint *p) {
-    TSegment s{static_cast<double>(p[0].X - minX), static_cast<double>(p[0].Y - minY),
-               static_cast<double>(p[1].X - minX), static_cast<double>(p[1].Y - minY)};
-    if (s.X0 > s.X1) {
-      std::swap(s.X0, s.X1);
-      std::swap(s.Y0, s.Y1);
-    }
-    return s;
-  };
+  }
   const std::size_t n = segments.size();
   if (n < 2)
-    return 0;
-
+    return {};
   // Cells of about the area per segment, large enough that long segments
   // fill no more than a few cells each on average.
   const double width = static_cast<double>(maxX - minX) + 1;
@@ -106,15 +132,18 @@ std::uint64_t EstimateCrossings(const std::vector<const TPath *> &paths, std::ui
         cell(r * columns + c);
     }
   };
-  std::vector<std::uint32_t> start(cellCount + 1, 0);
-  for (const IntPoint *p : segments)
-    visit(segment(p), [&](std::size_t cell) { ++start[cell + 1]; });
+  std::vector<std::uint32_t> &start = FStart;
+  start.assign(cellCount + 1, 0);
+  for (const TSegment &s : segments)
+    visit(s, [&](std::size_t cell) { ++start[cell + 1]; });
   std::partial_sum(start.begin(), start.end(), start.begin());
-  std::vector<std::uint32_t> entries(start.back());
+  std::vector<std::uint32_t> &entries = FEntries;
+  entries.resize(start.back());
   {
-    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+    std::vector<std::uint32_t> &fill = FFill;
+    fill.assign(start.begin(), start.end() - 1);
     for (std::size_t i = 0; i < n; ++i)
-      visit(segment(segments[i]),
+      visit(segments[i],
             [&](std::size_t cell) { entries[fill[cell]++] = static_cast<std::uint32_t>(i); });
   }
   std::uint64_t pairs = 0;
@@ -135,10 +164,10 @@ std::uint64_t EstimateCrossings(const std::vector<const TPath *> &paths, std::ui
        ++visited, cell = (cell + stride) % cellCount) {
     const std::uint32_t first = start[cell], last = start[cell + 1];
     for (std::uint32_t i = first; i + 1 < last && !stopped; ++i) {
-      const TSegment a = segment(segments[entries[i]]);
+      const TSegment &a = segments[entries[i]];
       const double aTop = std::max(a.Y0, a.Y1), aBottom = std::min(a.Y0, a.Y1);
       for (std::uint32_t j = i + 1; j < last; ++j) {
-        const TSegment b = segment(segments[entries[j]]);
+        const TSegment &b = segments[entries[j]];
         if (b.X0 > a.X1 || b.X1 < a.X0 || std::min(b.Y0, b.Y1) > aTop ||
             std::max(b.Y0, b.Y1) < aBottom)
           continue;
@@ -157,13 +186,36 @@ std::uint64_t EstimateCrossings(const std::vector<const TPath *> &paths, std::ui
           ++found;
       }
       tested += last - i - 1;
-      stopped = found > cap || tested >= PairBudget;
+      stopped = found > cap || tested >= budget;
     }
   }
-  if (tested >= pairs || tested == 0)
-    return found;
-  return static_cast<std::uint64_t>(static_cast<double>(found) * static_cast<double>(pairs) /
-                                    static_cast<double>(tested));
+  return {found, tested, pairs};
+}
+
+} // namespace
+
+std::uint64_t EstimateCrossings(const TPaths &paths, std::uint64_t cap) {
+  std::vector<const TPath *> refs;
+  refs.reserve(paths.size());
+  for (const TPath &path : paths)
+    refs.push_back(&path);
+  return TCounter().Count(refs, nullptr, cap, PairBudget).Estimate();
+}
+
+std::uint64_t EstimateCrossings(const std::vector<const TPath *> &paths,
+                                const std::vector<std::vector<std::size_t>> &groups,
+                                std::uint64_t cap) {
+  TCounter counter;
+  std::uint64_t found = 0, budget = PairBudget;
+  for (const auto &group : groups) {
+    const TCount count =
+        counter.Count(paths, &group, cap - found, std::max(budget, GroupPairBudget));
+    found += count.Estimate();
+    budget -= std::min(budget, count.Tested);
+    if (found > cap)
+      break;
+  }
+  return found;
 }
 
 std::string TooManyCrossingsText(std::uint64_t crossings, const std::string &what) {

@@ -18,7 +18,12 @@
 // places without crossing, a share of the pairs is tested and the count
 // scaled up, so that the estimate costs no more than a fraction of a second.
 std::uint64_t EstimateCrossings(const TPaths &paths, std::uint64_t cap);
-std::uint64_t EstimateCrossings(const std::vector<const TPath *> &paths, std::uint64_t cap);
+// The same for groups of paths that lie apart (see GroupsApart): only paths of
+// one group can cross, and each group is counted on its own, at the cost of
+// its own size.
+std::uint64_t EstimateCrossings(const std::vector<const TPath *> &paths,
+                                const std::vector<std::vector<std::size_t>> &groups,
+                                std::uint64_t cap);
 
 // Crossings of one polygon set above which a reader does not unite it into
 // a filled area: beyond it the union takes Clipper more than a few seconds.

@@ -266,8 +266,13 @@ std::vector<std::vector<std::size_t>> GroupsApart(const std::vector<const TPath 
 }
 
 TPaths UniteApart(const std::vector<const TPath *> &polygons, PolyFillType fill) {
+  return UniteGroups(polygons, GroupsApart(polygons), fill);
+}
+
+TPaths UniteGroups(const std::vector<const TPath *> &polygons,
+                   const std::vector<std::vector<std::size_t>> &groups, PolyFillType fill) {
   TPaths result;
-  for (const auto &group : GroupsApart(polygons)) {
+  for (const auto &group : groups) {
     TClipper clipper;
     for (const std::size_t i : group)
       clipper.AddSubject(*polygons[i]);

@@ -94,6 +94,10 @@ std::vector<std::vector<std::size_t>> GroupsApart(const std::vector<const TPath 
 // The union of polygons, group by group as GroupsApart finds them.
 TPaths UniteApart(const std::vector<const TPath *> &polygons,
                   ClipperLib::PolyFillType fill = ClipperLib::pftEvenOdd);
+// The same with the groups GroupsApart gave.
+TPaths UniteGroups(const std::vector<const TPath *> &polygons,
+                   const std::vector<std::vector<std::size_t>> &groups,
+                   ClipperLib::PolyFillType fill = ClipperLib::pftEvenOdd);
 
 // Area minus the zone that strokes of the given focus burn (grown by 0.75 focus).
 TPaths SubtractBurned(const TPaths &area, const TPaths &strokes, int focus);

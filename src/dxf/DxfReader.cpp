@@ -1419,14 +1419,15 @@ public:
       for (const TPath *polygon : polygons)
         box = UniteBoxes(box, PointsBox(*polygon));
       RefuseOversized(box);
-      if (const std::uint64_t crossings = EstimateCrossings(polygons, MaxFillCrossings);
+      const std::vector<std::vector<std::size_t>> groups = GroupsApart(polygons);
+      if (const std::uint64_t crossings = EstimateCrossings(polygons, groups, MaxFillCrossings);
           crossings > MaxFillCrossings) {
         FCollector.Warn(TooManyCrossingsText(crossings, "find the areas of layer \"" + layer +
                                                            "\"") +
                         "; its areas level is left out");
         continue;
       }
-      TPaths area = UniteApart(polygons);
+      TPaths area = UniteGroups(polygons, groups);
       if (area.empty() || std::fabs(PathsArea(area)) < 1)
         continue;
       TLevelBuild build{{lkArea, layer, LayerColor(layer)}, "", {}};

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "core/Crossings.h"
+#include "core/PathUtils.h"
 
 namespace {
 
@@ -84,6 +85,32 @@ TEST(Crossings, GridFindsWhatEveryPairFindsAndStopsAboveTheCap) {
     EXPECT_GT(early, exact / 2);
     EXPECT_LT(early, exact * 2);
   }
+}
+
+TEST(Crossings, GroupsApartAreCountedOnTheirOwn) {
+  // A sheet of parts: random scribbles side by side, each its own group,
+  // and a bow tie that crosses one of them, which joins it to that group.
+  TPaths parts;
+  for (unsigned i = 0; i < 30; ++i) {
+    TPath scribble = RandomPolyline(40, i, 1000);
+    for (auto &p : scribble)
+      p.X += 1500 * (i % 6), p.Y += 1500 * (i / 6);
+    parts.push_back(scribble);
+  }
+  parts.push_back({{-100, -100}, {1100, 1100}, {1100, -100}, {-100, 1100}, {-100, -100}});
+  std::vector<const TPath *> refs;
+  for (const TPath &part : parts)
+    refs.push_back(&part);
+  const auto groups = GroupsApart(refs);
+  ASSERT_EQ(groups.size(), 30u);
+  const std::uint64_t exact = CountEveryPair(parts);
+  EXPECT_EQ(EstimateCrossings(refs, groups, exact), exact);
+  EXPECT_EQ(EstimateCrossings(parts, exact), exact);
+  // Stopped above the cap, with the groups it did not reach left uncounted.
+  const std::uint64_t early = EstimateCrossings(refs, groups, exact / 10);
+  EXPECT_GT(early, exact / 10);
+  EXPECT_LT(early, exact);
+  EXPECT_EQ(EstimateCrossings(refs, {}, 10), 0u);
 }
 
 TEST(Crossings, MessageRoundsTheCount) {
